@@ -34,8 +34,9 @@ TEST(ServerAddress, RecognisedByItsSchemeOnly) {
 }
 
 TEST(ServerAddress, APasswordInTheAddressIsRefusedWithoutRepeatingIt) {
-    for (const char* uri : {"postgresql://app:s3cret@db.example/shop", "postgresql://app@db.example/shop?password=s3cret",
-                            "postgres://db/shop?sslmode=require&password=s3cret"}) {
+    for (const char* uri :
+         {"postgresql://app:s3cret@db.example/shop", "postgresql://app@db.example/shop?password=s3cret",
+          "postgres://db/shop?sslmode=require&password=s3cret"}) {
         const db::Error e = errorOf([&] { db::pg::checkUri(uri); });
         EXPECT_EQ(e.number(), db::err::WrongPassword) << uri;
         EXPECT_NE(e.description().find("ROWSIFTER_PASSWORD"), std::string::npos) << e.description();
@@ -114,9 +115,8 @@ TEST(ServerReach, PasswordsFromTheCallerOrLibpqsOwnSources) {
 TEST(ServerReach, SessionSettingsAreFixedWhateverTheRoleSays) {
     ROWSIFTER_REQUIRE_SERVER();
     servertest::ServerDatabase database;
-    database.sql("ALTER ROLE " + servertest::cluster().user +
-                 " SET DateStyle = 'SQL, DMY'; ALTER ROLE " + servertest::cluster().user +
-                 " SET bytea_output = 'escape'; ALTER ROLE " + servertest::cluster().user +
+    database.sql("ALTER ROLE " + servertest::cluster().user + " SET DateStyle = 'SQL, DMY'; ALTER ROLE " +
+                 servertest::cluster().user + " SET bytea_output = 'escape'; ALTER ROLE " + servertest::cluster().user +
                  " SET TimeZone = 'Asia/Tokyo'");
     auto session = db::pg::Session::connect(database.uri(servertest::cluster().user), "");
     std::vector<std::string> seen;
